@@ -1,6 +1,7 @@
 #include "pages/Medias.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <set>
@@ -55,45 +56,102 @@ TEST(MediaSitePath, SameFileNameElsewhereGivesAnotherName) {
   EXPECT_EQ(names.size(), std::size(paths));
 }
 
-TEST(CopyMedia, RelativeAbsoluteWindowsAndMissingFiles) {
-  test::TempDir ged, site, elsewhere;
-  for (const char* d : {"photos", "autre", "scans/1900"})
-    std::filesystem::create_directories(ged.str() + d);
-  test::writeFile(ged.str() + "photos/a.jpg", "A");
-  test::writeFile(ged.str() + "autre/a.jpg", "A2");
-  test::writeFile(ged.str() + "scans/1900/Acte \xC3\xA9t\xC3\xA9.PNG", "W");  // UTF-8 on disk
-  test::writeFile(elsewhere.str() + "abs.gif", "G");
+// Every media file in reach, allowed or not, and what becomes of it.
+TEST(CopyMedia, OnlyMediaFilesFromTheMediaFolders) {
+  namespace fs = std::filesystem;
+  test::TempDir ged, site, outside, extra, hiddenParent;
+  const std::string jpg = "\xFF\xD8\xFF\xE0 photo", png = "\x89PNG\r\n\x1A\n png";
+  const std::string inHidden = hiddenParent.str() + ".cache/photos/";
+  for (const std::string& d :
+       {ged.str() + "photos", ged.str() + "autre", ged.str() + "scans/1900", ged.str() + ".ssh",
+        ged.str() + ".cache", extra.str() + "famille", inHidden})
+    fs::create_directories(d);
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {ged.str() + "photos/a.jpg", jpg + "A"},
+      {ged.str() + "autre/a.jpg", jpg + "A2"},
+      {ged.str() + "scans/1900/Acte \xC3\xA9t\xC3\xA9.PNG", png},  // UTF-8 on disk
+      {ged.str() + "acte.pdf", "%PDF-1.4 acte"},
+      {ged.str() + "lettre.txt", "Ch\xE8re cousine,\r\n"},
+      {ged.str() + ".ssh/id_rsa", "-----BEGIN OPENSSH PRIVATE KEY-----"},
+      {ged.str() + ".ssh/cle.jpg", jpg + "cle"},
+      {ged.str() + ".cache/x.jpg", jpg + "X"},
+      {ged.str() + "photos/.cachee.jpg", jpg + "C"},
+      {ged.str() + "faux.jpg", "-----BEGIN OPENSSH PRIVATE KEY-----"},
+      {ged.str() + "page.html", "<script>"},
+      {ged.str() + "grande.jpg", jpg + std::string(100, 'g')},
+      {outside.str() + "secret.jpg", jpg + "S"},
+      {extra.str() + "famille/b.jpg", jpg + "B"},
+      {extra.str() + "d.gif", "GIF89a D"},
+      {inHidden + "c.jpg", jpg + "H"},
+  };
+  for (const auto& [path, bytes] : files) test::writeFile(path, bytes);
+  fs::create_symlink(outside.str() + "secret.jpg", ged.str() + "lien.jpg");
+  fs::create_symlink(ged.str() + "photos/a.jpg", ged.str() + "lien-dedans.jpg");
+  fs::create_symlink(ged.str() + ".ssh", ged.str() + "cles");
+  ASSERT_EQ(::mkfifo((ged.str() + "tube.jpg").c_str(), 0600), 0);
+
   TBD db;
   int32_t dead = db.NewPerson(), living = db.NewPerson(), other = db.NewPerson();
   db.SetPersonEvent(dead, kDeces, "1900", 2);
   db.SetPersonEvent(living, kNaissance, "2000", 2);
+  const std::string refusedOutside = "Photo hors des dossiers autoris\xE9s : ",
+                    refusedHidden =
+                        "Photo cach\xE9"
+                        "e (un nom commen\xE7"
+                        "ant par un point) : ",
+                    notFound = "Photo introuvable : ";
   struct Case {
     int32_t person;
-    std::string written, content;  // content empty: not copied
+    std::string written, content, line;  // content: of the copy (empty: none); line: the refusal
   } cases[] = {
-      {dead, "photos/a.jpg", "A"},
-      {dead, "autre/a.jpg", "A2"},  // same name, another file
-      {dead, "C:\\Mes photos\\Acte \xE9t\xE9.png", "W"},
-      {dead, elsewhere.str() + "abs.gif", "G"},
-      {dead, "photos/absente.jpg", ""},
-      {dead, "D:\\absente.jpg", ""},
-      {other, "photos/a.jpg", "A"},   // twice: one copy
-      {living, "autre/a.jpg", "A2"},  // hidden, but another person shows the file
-      {living, "../secret.jpg", ""},  // hidden only: not looked for
+      {dead, "photos/a.jpg", jpg + "A", ""},
+      {dead, "autre/a.jpg", jpg + "A2", ""},  // same name, another file
+      {dead, "C:\\Mes photos\\Acte \xE9t\xE9.png", png, ""},
+      {dead, ged.str() + "acte.pdf", "%PDF-1.4 acte", ""},
+      {dead, "lettre.txt", "Ch\xE8re cousine,\r\n", ""},
+      {dead, "lien-dedans.jpg", jpg + "A", ""},  // a symlink that stays inside
+      {dead, "famille/b.jpg", jpg + "B", ""},    // below a media folder the user added
+      {dead, "C:\\x\\D.GIF", "GIF89a D", ""},
+      {dead, inHidden + "c.jpg", jpg + "H", ""},  // a media folder may sit in a hidden one
+      {dead, "photos/../photos/a.jpg", jpg + "A", ""},
+      {dead, "photos/absente.jpg", "", notFound},
+      {dead, "/etc/passwd", "", refusedOutside},
+      {dead, outside.str() + "secret.jpg", "", refusedOutside},
+      {dead, "../" + outside.path().filename().string() + "/secret.jpg", "", refusedOutside},
+      {dead, "lien.jpg", "", refusedOutside},
+      {dead, "C:\\Users\\jean\\.ssh\\id_rsa", "", notFound},  // the name is not searched there
+      {dead, ".ssh/cle.jpg", "", refusedHidden},
+      {dead, "cles/cle.jpg", "", refusedHidden},  // through a symlink to a hidden folder
+      {dead, "C:\\x\\x.jpg", "", notFound},
+      {dead, "photos/.cachee.jpg", "", refusedHidden},
+      {dead, "faux.jpg", "", "Photo dont le contenu ne correspond pas \xE0 l'extension : "},
+      {dead, "page.html", "",
+       "Photo d'un type non publi\xE9 (ni image, PDF, texte, son ou vid\xE9o) : "},
+      {dead, "grande.jpg", "", "Photo trop grande (plus de 64 octets) : "},
+      {dead, "tube.jpg", "", "Photo qui n'est pas un fichier ordinaire : "},
+      {dead, "photos", "", "Photo qui n'est pas un fichier ordinaire : "},
+      {other, "photos/a.jpg", jpg + "A", ""},   // twice: one copy
+      {living, "autre/a.jpg", jpg + "A2", ""},  // hidden, but another person shows the file
+      {living, "/etc/hostname", "", ""},        // hidden only: not looked for
   };
-  for (const Case& c : cases) db.AddPersonMedia(c.person, {c.written, ""});
+  std::vector<std::string> lines;
+  for (const Case& c : cases) {
+    db.AddPersonMedia(c.person, {c.written, ""});
+    if (!c.line.empty()) lines.push_back(c.line + c.written);
+  }
   const TVivants hide(db, LivingMode::Hide, FixedClock({2024, 1, 1}));
-  MediaCopy got = CopyMedia(db, ged.str(), site.str(), &hide);
+  MediaCopy got = CopyMedia(db, {{ged.str(), extra.str(), inHidden}, 64}, site.str(), &hide);
   for (const Case& c : cases) {
     const std::string copy = site.str() + MediaSitePath(c.written);
     if (c.content.empty())
-      EXPECT_FALSE(std::filesystem::exists(copy)) << c.written;
+      EXPECT_FALSE(fs::exists(copy)) << c.written;
     else
       EXPECT_EQ(test::readFile(copy), c.content) << c.written;
   }
-  EXPECT_EQ(got.written.size(), 4u);
-  EXPECT_EQ(got.missing, (std::vector<std::string>{"Photo introuvable : photos/absente.jpg",
-                                                   "Photo introuvable : D:\\absente.jpg"}));
+  EXPECT_EQ(got.written.size(), 10u);
+  EXPECT_EQ(got.missing, lines);
+  // Only the copies: no temporary file left beside them.
+  EXPECT_EQ(std::distance(fs::directory_iterator(site.str() + kMediaFolder), {}), 10);
 }
 
 }  // namespace
